@@ -1,6 +1,7 @@
 #include "app/appsettings.h"
 #include "browser/extensionregistrar.h"
 #include "dialogtesting.h"
+#include "presets/downloadsgroup.h"
 #include "presets/optionsdialog.h"
 #include "testenvironment.h"
 
@@ -10,6 +11,8 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -251,6 +254,89 @@ private slots:
         QCOMPARE(FindControl<QCheckBox>(dialog, 1034)->text(), QStringLiteral("Tools &menu item"));
         QVERIFY(FindControl(dialog, 1034)->toolTip().contains(QStringLiteral("Firefox")));
         QVERIFY(dialog.findChild<QGroupBox*>()->title() == QStringLiteral("Web Browser Extension"));
+    }
+
+    // The proxy's password lives in a field of its own that does not show it; the address field
+    // never holds it. What OK stores is the address with the password put back, the stored text
+    // itself while neither field changed, and nothing at all for an address no run could use.
+    void networkFieldsStoreWhatTheyMakeUp_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("address"); // null: left as shown
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected"); // null: refused, nothing stored
+        const QString withPassword = QStringLiteral("http://me:p%40ss@proxy.example:3128");
+        QTest::newRow("untouched: the stored text as it was")
+            << withPassword << QString() << QString() << withPassword;
+        QTest::newRow("new password") << withPassword << QString() << QStringLiteral("n3w")
+                                      << QStringLiteral("http://me:n3w@proxy.example:3128");
+        QTest::newRow("password cleared") << withPassword << QString() << QStringLiteral("")
+                                          << QStringLiteral("http://me@proxy.example:3128");
+        QTest::newRow("typed, with a password that needs escaping")
+            << QString() << QStringLiteral(" socks5h://me@127.0.0.2:1080 ") << QStringLiteral("a:b@c")
+            << QStringLiteral("socks5h://me:a:b%40c@127.0.0.2:1080");
+        QTest::newRow("cleared: no proxy")
+            << withPassword << QStringLiteral("") << QStringLiteral("") << QStringLiteral("");
+        QTest::newRow("a password without a user")
+            << QString() << QStringLiteral("http://proxy.example:3128") << QStringLiteral("p") << QString();
+        QTest::newRow("no port") << QString() << QStringLiteral("http://proxy.example") << QString()
+                                 << QString();
+        QTest::newRow("a scheme no transfer takes")
+            << QString() << QStringLiteral("ftp://proxy.example:21") << QString() << QString();
+        QTest::newRow("a path") << QString() << QStringLiteral("http://proxy.example:3128/x") << QString()
+                                << QString();
+    }
+
+    void networkFieldsStoreWhatTheyMakeUp() {
+        QFETCH(QString, stored);
+        QFETCH(QString, address);
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+        TestSupport::IsolatedProfile profile;
+        AppSettings settings;
+        settings.proxy = stored;
+        settings.downloadsAtOnce = 3;
+        OptionsDialog dialog(settings);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* addressField = FindControl<QLineEdit>(dialog, 1123);
+        auto* passwordField = FindControl<QLineEdit>(dialog, 1124);
+        QCOMPARE(passwordField->echoMode(), QLineEdit::Password);
+        QVERIFY(!addressField->text().contains(QStringLiteral("ss@")));
+        QCOMPARE(FindControl<QSpinBox>(dialog, 1120)->value(), 3);
+
+        FindControl<QSpinBox>(dialog, 1120)->setValue(4);
+        FindControl<QSpinBox>(dialog, 1121)->setValue(1);
+        FindControl<QSpinBox>(dialog, 1122)->setValue(512);
+        if (!address.isNull()) {
+            addressField->clear();
+            QTest::keyClicks(addressField, address);
+        }
+        if (!password.isNull()) {
+            passwordField->clear();
+            QTest::keyClicks(passwordField, password);
+        }
+        QString warning;
+        ModalAnswer answer(&dialog, [&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                warning = box->text();
+                box->accept();
+            }
+        });
+        dialog.accept();
+
+        if (expected.isNull()) {
+            QCOMPARE(warning, QString::fromLatin1(DownloadsGroup::UnusableProxyText));
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(settings.proxy, stored);
+            QCOMPARE(settings.downloadsAtOnce, 3);
+            return;
+        }
+        QVERIFY(warning.isEmpty());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(settings.proxy, expected);
+        QCOMPARE(settings.downloadsAtOnce, 4);
+        QCOMPARE(settings.downloadsPerSite, 1);
+        QCOMPARE(settings.speedLimit, 512);
     }
 };
 
